@@ -1,0 +1,299 @@
+#!/usr/bin/python3
+"""What tessera-preview prints of real runs: that the readers of every example's files accept them, that each checker
+finds an error where it is, that no secret is printed, and that the JSON holds it all.
+
+    printed.py BIN_DIRECTORY SOURCE_DIRECTORY
+"""
+import base64
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+BIN, SOURCE = (os.path.abspath(argument) for argument in sys.argv[1:])
+WITHOUT_IPSEC = "pam,dnsmasq,network"  # the service has no tunnel to write, which is its status
+EVERYWHERE = {"dnsmasq", "PAM reader", "UCI reader"}
+IPSEC = {"IPsec starter", "IPsec secrets reader", "openssl"}
+OPENVPN = {"OpenVPN", "openssl"}
+EXAMPLES = {
+    "branch-office": ("all", EVERYWHERE | IPSEC | OPENVPN | {"RADIUS reader"}),
+    "cellular-gateway": (WITHOUT_IPSEC, EVERYWHERE),
+    "ipsec-hub": ("all", EVERYWHERE | IPSEC),
+    "openvpn-concentrator": (WITHOUT_IPSEC, EVERYWHERE | OPENVPN | {"RADIUS reader"}),
+}
+
+
+def expect(condition, *what):
+    if not condition:
+        sys.exit(" ".join(map(str, what)))
+
+
+def preview(*arguments, config=None, facts=None):
+    """Runs the preview in the current directory and returns its status, standard output and standard error."""
+    for name, option, content in (("config.json", "-c", config), ("facts.json", "-r", facts)):
+        if content is not None:
+            with open(name, "w", encoding="utf-8") as file:
+                json.dump(content, file)
+            arguments = (option, name, *arguments)
+    done = subprocess.run([f"{BIN}/tessera-preview", *arguments], capture_output=True, text=True, check=False)
+    return done.returncode, done.stdout, done.stderr
+
+
+def in_json(*arguments, **inputs):
+    status, output, messages = preview("--json", *arguments, **inputs)
+    subprocess.run(["jq", "-e", "."], input=output, text=True, stdout=subprocess.DEVNULL, check=True)
+    report = json.loads(output)
+    expect(report["exit_status"] == status and not messages, arguments, status, messages)
+    return report
+
+
+def check_examples():
+    expect(set(os.listdir(f"{SOURCE}/examples")) == set(EXAMPLES), "the table of examples is not complete")
+    for name, (services, checkers) in EXAMPLES.items():
+        example = f"{SOURCE}/examples/{name}"
+        checked = subprocess.run([f"{BIN}/tessera-config", "check", f"{example}/config.json"], capture_output=True,
+                                 text=True, check=False)
+        expect((checked.returncode, checked.stdout + checked.stderr) == (0, ""), name, checked)
+        files = ["-f", f"{example}/rootfs"] if os.path.isdir(f"{example}/rootfs") else []
+        report = in_json("--verify", "-c", f"{example}/config.json", "-r", f"{example}/runtime.json", *files, services)
+        refused = [verdict for verdict in report["verification"] if verdict["result"] != "accepted"]
+        expect(report["exit_status"] == 0 and not refused, name, refused)
+        expect(not any(run["messages"] for run in report["services"]), name, report["services"])
+        expect({verdict["checker"] for verdict in report["verification"]} == checkers, name, report["verification"])
+        check_readme(name, report)
+
+
+def check_readme(name, report):
+    """Every line that an example's page explains is written; "..." stands for more of it."""
+    written = "\n".join(file["path"] + "\n" + file.get("content", file.get("target", "")) for file in report["files"])
+    with open(f"{SOURCE}/examples/{name}/README.md", encoding="utf-8") as page:
+        table = page.read().partition("| Line |")[2]
+    for row in re.findall(r"^\| (.*?) \| ", table, re.M):
+        for line in re.findall("`(.*?)`", row):
+            expect(all(piece in written for piece in line.split("...")), name, "README explains what is not there:", line)
+
+
+# ---- One error for each checker, and where it has to be found. A tunnel for those of IPsec:
+
+FACTS = {f"network.interface.wan.ipv4.{key}": value for key, value in (
+    ("up", "1"), ("ready", "1"), ("address", "192.0.2.1"), ("netmask", "255.255.255.0"))}
+
+
+def tunnel(**settings):
+    return {"enable": True, "type": "esp", "mode": "tunnel", "local": {"type": "interface", "interface": "wan"},
+            "remote": {"ip_version": "ipv4", "peers": [{"hostname": "192.0.2.2"}]},
+            "ike": {"version": "ikev2", "phase1_lifetime": "3h", "phase2_lifetime": "1h", "lifetime_margin": "9m"},
+            **settings}
+
+
+def with_tunnel(**settings):
+    return {"vpn": {"ipsec": {"tunnel": {"t": tunnel(**settings)}}}}
+
+
+def server(extra):
+    return {"vpn": {"openvpn": {"server": {"s": {
+        "enable": True, "advanced_options": {"enable": True, "override": True, "extra": extra}}}}}}
+
+
+X509 = {"type": "x509", "private_key": "nonsense", "cert": "nonsense", "peer_verify": "ca", "peer_ca_dn": "\"CN=a\""}
+FINDINGS = [
+    ("dnsmasq", {"service": {"dns": {"server": [{"address": "192.0.2.9#no"}]}}},
+     r"/var/run/dnsmasq\.conf:\d+: dnsmasq: bad port"),
+    ("ipsec", with_tunnel(auth={**X509, "peer_ca_dn": "O=a, CN=b"}),
+     r"/var/run/ipsec\.d/conf/t\.conf:1\d: IPsec starter: syntax error, unexpected EQ"),
+    ("ipsec", with_tunnel(auth={"type": "secret", "secret": "x"}, mode="tunnels"),
+     r"/var/run/ipsec\.d/conf/t\.conf:2: IPsec starter: bad policy value: type=tunnels"),
+    ("ipsec", with_tunnel(auth=X509), r"/var/run/ipsec\.d/private/t\.rsa: openssl: this is no private key in PEM"),
+    ("ipsec", with_tunnel(auth=X509), r"/var/run/ipsec\.d/certs/t\.cert: openssl: this is no certificate in PEM"),
+    ("ipsec", with_tunnel(auth={"type": "secret", "secret": "x"}, xauth_client={
+        "enable": True, "username": "u", "password": "a\"b"}),
+     r"/var/run/ipsec\.d/secrets/t\.secret:1: IPsec secrets reader: expected a password in quotes, with none inside"),
+    ("network", server("--verb 4 --verbose much"),
+     r"/var/run/config_file_server_s:3: OpenVPN: Unrecognized option .*: verbose"),
+    ("network", {"vpn": {"openvpn": {"client": {"c": {"enable": True, "server": "a.example", "port": 1, "device_type":
+                                                      "tun", "cacert": "nonsense"}}}}},
+     r"/var/run/config_file_c:9: openssl: this is no certificate in PEM"),
+    ("pam", {"auth": {"method": ["tacacs+"], "tacacs+": {"server": [
+        {"hostname": "192.0.2.1", "port": 49, "secret": "ends in \\"}]}}},
+     r"/var/run/pam\.conf:8: PAM reader: an argument's bracket is not closed"),
+    ("pam", {"auth": {"method": ["radius"], "radius": {"server": [
+        {"hostname": "192.0.2.1", "port": 1812, "secret": "in two"}]}}},
+     r"/var/run/radius\.conf:1: RADIUS reader: expected a server, a secret without blanks and a time-out"),
+]
+# What no configuration brings about, written by a stand-in for tessera.
+WRITTEN = [
+    ("uci/network", "config interface a\n\toption x \"1\n", r"2: UCI reader: a quote is not closed"),
+    ("uci/network", "\toption x 1\n", r"1: UCI reader: an option outside of a section"),
+    ("uci/network", "config a b-c\n", r"1: UCI reader: a section name may hold letters"),
+    ("uci/network", "config a b\n\nconfig c b\n", r"3: UCI reader: another section of this name has another type"),
+    ("uci/network", "config a b\n\toption x 1\n\toption x 2\n", r"3: UCI reader: the option \"x\" stands twice"),
+    ("uci/network", "config a b\n\toption x 1 2\n", r"2: UCI reader: expected \"option\", a name and a value"),
+    ("uci/network", "config a b\nanything\n", r"2: UCI reader: expected config, option or list"),
+    ("pam.conf", "a auths required x.so\n", r"1: PAM reader: expected auth, account"),
+    ("pam.conf", "a auth maybe x.so\n", r"1: PAM reader: \"maybe\" is no control"),
+    ("pam.conf", "a auth [bad=ok] x.so\n", r"1: PAM reader: \"bad\" is no result"),
+    ("pam.conf", "a auth [success=fine] x.so\n", r"1: PAM reader: \"fine\" is no action"),
+    ("pam.conf", "a auth required\n", r"1: PAM reader: no module is named"),
+    ("pam.conf", "a auth [success=1] x.so\nb auth required y.so\n", r"1: PAM reader: jumps over more rules"),
+    ("radius.conf", "a:0 s 1\n", r"1: RADIUS reader: expected a server's name or address with a port"),
+    ("ipsec.secrets", "include /absent\na : RSA \"absent.rsa\"\n", r"1: IPsec secrets reader: the included file"),
+    ("ipsec.secrets", "a b\n", r"1: IPsec secrets reader: expected identities, a colon"),
+]
+
+
+def check_findings():
+    for service, config, pattern in FINDINGS:
+        status, output, _ = preview("--verify", "--summary", service, config=config, facts=FACTS)
+        expect(status == 5 and re.search(f"^{pattern}", output, re.M), pattern, status, output)
+    for name, content, pattern in WRITTEN:
+        write_stand_in(f"/var/run/{name}", content.encode())
+        status, output, _ = preview("-c", "", "--tessera", "stand_in", "--verify", "--summary", "pam")
+        expect(status == 5 and re.search(f"^/var/run/{name}:{pattern}", output, re.M), pattern, status, output)
+    # A checker that is not installed is no error.
+    os.makedirs("without/usr/sbin")
+    with open("without/usr/sbin/dnsmasq", "w", encoding="utf-8"):
+        pass
+    status, output, _ = preview("-f", "without", "--verify", "--summary", "dnsmasq", config={})
+    expect(status == 0 and "not verified, dnsmasq is not installed: /var/run/dnsmasq.conf" in output, status, output)
+
+
+def write_stand_in(path, content):
+    with open("stand_in", "w", encoding="utf-8") as file:
+        file.write(f"#!/bin/sh\nprintf '{''.join(f'%c{byte:03o}' % 92 for byte in content)}' >{path}\n")
+    os.chmod("stand_in", 0o755)
+
+
+# ---- Secrets
+
+# Names that look like those of secrets.
+SUSPICIOUS = re.compile(r"pass(word|phrase)|secret|key|psk|pin$|cak|cookie|token")
+PUBLIC = {"public_key", "peer_public_key", "keyid_id"}
+
+
+class Sentinels:
+    """Texts that every writer has to escape, each of which is known again by its first nine letters."""
+
+    def __init__(self, word):
+        self.word = word
+        self.names = {}
+
+    def text(self, name):
+        mark = f"{self.word}{len(self.names):02}"
+        self.names[mark] = name
+        return {name: mark + " it's \"a\" \\ ]x"}
+
+    def key(self, name):
+        (text,) = self.text(name).values()
+        return {name: f"-----BEGIN PRIVATE KEY-----\n{text[:9]}{'A' * 55}\n{text[:9]}\n-----END PRIVATE KEY-----"}
+
+    def found_in(self, output):
+        """The marks that stand in the output as they are or in base64."""
+        return {mark for mark in self.names
+                if mark in output or base64.b64encode(mark.encode()).decode() in output}
+
+
+def secret_router(sentinels):
+    text, key = sentinels.text, sentinels.key
+    ppp = {"username": "someone"}
+    servers = {name: {"server": [{"hostname": "192.0.2.9", "port": 49, **text("secret")}]}
+               for name in ("radius", "tacacs+")}
+    interfaces = {
+        "wan": {"type": "ethernet", "enable": True, "device": "/network/device/eth0",
+                "ipv4": {"enable": True, "type": "static", "address": "192.0.2.1/24"}},
+        "dsl": {"type": "pppoe", "enable": True, "device": "/network/device/eth0", "ipv4": {"enable": True},
+                "pppoe": {**ppp, **text("password")}},
+        "cell": {"type": "modem", "enable": True, "modem": {"device": "m", **text("pin"), "apn": [text("password")]}},
+        "through": {"type": "passthrough", "enable": True, "device": "/network/device/eth0", "ipv4": {"enable": True},
+                    "passthrough": {"src": ["wan"], "type": "pppoe", "pppoe_server": text("password")}}}
+    tunnels = {
+        "one": tunnel(auth={"type": "secret", **text("secret")}, xauth_client={
+            "enable": True, "username": "u", **text("password")}),
+        "two": tunnel(auth={"type": "asymmetric-secrets", **text("local_secret"), **text("remote_secret")}),
+        "three": tunnel(auth={"type": "x509", **key("private_key"), **text("private_key_passphrase")})}
+    return {
+        "network": {"device": {"eth0": {"type": "ethernet", "name": "eth0"}}, "modem": {"m": {}},
+                    "macsec": {"sec": {"enable": True, "local": "/network/interface/wan", "type": "manual",
+                                       "association": {**text("cak"), "ckn": "1"}}},
+                    "interface": interfaces},
+        "vpn": {"ipsec": {"tunnel": tunnels},
+                "openvpn": {"client": {"c": {"enable": True, "username": "u", **text("password"), "public_cert": "c",
+                                             **key("private_key")}},
+                            "server": {"s": {"enable": True, "server_address": "10.8.0.1/24", **key("server_key")}}},
+                "iptunnel": {"gre": {"enable": True, "local": "/network/interface/wan", "type": "gre",
+                                     **text("key")}},
+                "l2tpeth": {"l": {"enable": True, "local": "/network/interface/wan", "session": {
+                    "s": {**text("cookie"), **text("peer_cookie")}}}},
+                "nemo": {"n": {"enable": True, **text("key")}},
+                "l2tp": {"enable": True, "lac": {"l": {**ppp, **text("password")}},
+                         "lns": {"n": {**ppp, **text("password")}}}},
+        "serial": {"p": {"enable": True, "mode": "ppp_dialin", "ppp_dialin": {**ppp, **text("password")}}},
+        "auth": {"method": ["radius", "tacacs+", "ldap"], **servers, "ldap": {
+            "server": [{"hostname": "h"}], "bind_dn": "cn=a", **text("bind_password")}}}
+
+
+def names_in(schema):
+    """The names of all members that a JSON Schema defines."""
+    if isinstance(schema, list):
+        return {name for element in schema for name in names_in(element)}
+    if not isinstance(schema, dict):
+        return set()
+    texts = {name for name, member in schema.get("properties", {}).items()
+             if isinstance(member, dict) and member.get("type") not in ("object", "boolean", "integer", "array")}
+    return texts.union(*(names_in(member) for member in schema.values()))
+
+
+def check_secrets():
+    facts = {**FACTS, "network.interface.wan.ipv4.up": "1", "mm.map.interface_idx.cell": "0"}
+    states = []
+    for word in ("Secret_", "Rotated"):
+        sentinels = Sentinels(word)
+        states.append((sentinels, secret_router(sentinels)))
+    (old, old_config), (new, new_config) = states
+    schema = subprocess.run([f"{BIN}/tessera-config", "schema"], capture_output=True, text=True, check=True).stdout
+    suspicious = {name for name in names_in(json.loads(schema)) if SUSPICIOUS.search(name)}
+    expect(suspicious - PUBLIC == set(new.names.values()), "secrets in the schema and in this test differ:",
+           suspicious - PUBLIC ^ set(new.names.values()))
+
+    expect(preview("-o", "old", "all", config=old_config, facts=facts)[0] == 0, "no tree is stored")
+    os.makedirs("empty")
+    for form in ((), ("-d", "empty"), ("-d", "old"), ("--summary", "-d", "old"), ("--json",), ("--json", "-d", "old")):
+        _, output, messages = preview(*form, "--verify", "all", config=new_config, facts=facts)
+        leaked = old.found_in(output + messages) | new.found_in(output + messages)
+        expect(len(output) > 200 and not leaked, form, "prints", leaked)
+        _, output, _ = preview(*form, "--show-secrets", "all", config=new_config, facts=facts)
+        shown = new.found_in(output)
+        expect("--summary" in form or shown == set(new.names), form, "does not show", set(new.names) - shown)
+    _, output, _ = preview("-d", "old", "ipsec", config=new_config, facts=facts)
+    for line in ("-u : XAUTH <old secret>", "-192.0.2.1 192.0.2.2 : PSK <old secret>", "+u : XAUTH <new secret>"):
+        expect(f"\n{line}\n" in output, line, output)
+
+
+def check_json():
+    write_stand_in("/var/run/bytes", b"\377\n")
+    expect(preview("-c", "", "--tessera", "stand_in", "-o", "bytes", "pam")[0] == 0, "no tree is stored")
+    report = in_json("-c", "", "--tessera", "stand_in", "pam")
+    expect(report["files"] == [{"path": "/var/run/bytes", "type": "file", "status": "written", "mode": "0644",
+                                "content_base64": "/wo="}], report["files"])
+    write_stand_in("/var/run/bytes", b"changed\n")
+    report = in_json("-c", "", "--tessera", "stand_in", "--exit-code", "-d", "bytes", "pam")
+    (file,) = report["files"]
+    expect(report["exit_status"] == 4 and report["summary"]["changed"] == 1 and file["status"] == "changed", report)
+    expect(base64.b64decode(file["diff_base64"]).endswith(b"@@ -1 +1 @@\n-\377\n+changed\n"), file)
+    report = in_json("network", config={"network": {"device": {"eth0": {"type": "no such thing", "name": "eth0"}}}})
+    (run,) = report["services"]
+    expect(run["status"] == 0 and run["messages"] == [
+        "tessera: config.json:1:42: network.device.eth0.type: unknown device type 'no such thing', the device is left "
+        "out"], run)
+    report = in_json("network", config={"network": {"device": {"eth0": {"type": "ethernet", "name": "eth0"}}}})
+    expect({"key": "network.device_map.0.device", "before": None, "after": "eth0"} in report["runtime"], report)
+
+
+with tempfile.TemporaryDirectory() as scratch:
+    os.chdir(scratch)
+    os.umask(0o022)
+    check_examples()
+    check_findings()
+    check_secrets()
+    check_json()
