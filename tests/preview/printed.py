@@ -5,6 +5,7 @@ finds an error where it is, that no secret is printed, and that the JSON holds i
     printed.py BIN_DIRECTORY SOURCE_DIRECTORY
 """
 import base64
+import importlib
 import json
 import os
 import re
@@ -13,6 +14,8 @@ import sys
 import tempfile
 
 BIN, SOURCE = (os.path.abspath(argument) for argument in sys.argv[1:])
+sys.path.insert(0, f"{SOURCE}/tests/hostile")
+router = importlib.import_module("router")
 WITHOUT_IPSEC = "pam,dnsmasq,network"  # the service has no tunnel to write, which is its status
 EVERYWHERE = {"dnsmasq", "PAM reader", "UCI reader"}
 IPSEC = {"IPsec starter", "IPsec secrets reader", "openssl"}
@@ -166,10 +169,6 @@ def write_stand_in(path, content):
 
 # ---- Secrets
 
-# Names that look like those of secrets.
-SUSPICIOUS = re.compile(r"pass(word|phrase)|secret|key|psk|pin$|cak|cookie|token")
-PUBLIC = {"public_key", "peer_public_key", "keyid_id"}
-EMBEDDED = {"config_file", "script", "wifi.password"}  # names of what holds secrets, or of no configuration
 UPLOADED = ("client\n<ca>\na certificate\n</ca>\n<tls-crypt-v2>\n-----BEGIN OpenVPN tls-crypt-v2 client key-----\n",
             "\n-----END OpenVPN tls-crypt-v2 client key-----\n</tls-crypt-v2>\n  <auth-user-pass> \nme\n",
             "\n</auth-user-pass>\n<connection>\nremote a\n\t<http-proxy-user-pass>\nme\n",
@@ -184,18 +183,22 @@ class Sentinels:
         self.names = {}
 
     def text(self, name):
-        mark = f"{self.word}{len(self.names):02}"
+        mark = f"{self.word}{len(self.names):03}"
         self.names[mark] = name
-        return {name: f"{mark} it's \"a\" \\ ] {mark}"}
+        return f"{mark} it's \"a\" \\ ] {mark}"
 
     def within(self, name, *pieces):
         """A text of another name that holds a secret between each two of `pieces`."""
-        secrets = [self.text(name)[name].split()[0] for _ in pieces[1:]]
-        return {name: "".join(piece + secret for piece, secret in zip(pieces, [*secrets, ""]))}
+        secrets = [self.text(name).split()[0] for _ in pieces[1:]]
+        return "".join(piece + secret for piece, secret in zip(pieces, [*secrets, ""]))
 
-    def key(self, name):
-        (text,) = self.text(name).values()
-        return {name: f"-----BEGIN PRIVATE KEY-----\n{text[:9]}{'A' * 55}\n{text[:9]}\n-----END PRIVATE KEY-----"}
+    def member(self, _schema, _place, name):
+        """The text of a member: its name when it is no secret."""
+        if not router.is_secret(name):
+            return name
+        text = self.text(name)
+        pem = f"-----BEGIN PRIVATE KEY-----\n{text[:9]}{'A' * 55}\n{text[:9]}\n-----END PRIVATE KEY-----"
+        return pem if name.endswith("_key") else text
 
     def found_in(self, output):
         """The marks that stand in the output as they are or in base64."""
@@ -203,72 +206,23 @@ class Sentinels:
                 if mark in output or base64.b64encode(mark.encode()).decode() in output}
 
 
-def secret_router(sentinels):
-    text, key, within = sentinels.text, sentinels.key, sentinels.within
-    ppp = {"username": "someone"}
-    servers = {name: {"server": [{"hostname": "192.0.2.9", "port": 49, **text("secret")}]}
-               for name in ("radius", "tacacs+")}
-    interfaces = {
-        "wan": {"type": "ethernet", "enable": True, "device": "/network/device/eth0",
-                "ipv4": {"enable": True, "type": "static", "address": "192.0.2.1/24"}},
-        "dsl": {"type": "pppoe", "enable": True, "device": "/network/device/eth0", "ipv4": {"enable": True},
-                "pppoe": {**ppp, **text("password"), "custom": {"enable": True, **within(
-                    "config_file", "hide-password\nuser foo password \"", "\"\npassword\n", "\nnoauth\n")}}},
-        "cell": {"type": "modem", "enable": True, "modem": {"device": "m", **text("pin"), "apn": [text("password")]}},
-        "through": {"type": "passthrough", "enable": True, "device": "/network/device/eth0", "ipv4": {"enable": True},
-                    "passthrough": {"src": ["wan"], "type": "pppoe", "pppoe_server": text("password")}}}
-    tunnels = {
-        "one": tunnel(auth={"type": "secret", **text("secret")}, xauth_client={
-            "enable": True, "username": "u", **text("password")}),
-        "two": tunnel(auth={"type": "asymmetric-secrets", **text("local_secret"), **text("remote_secret")}),
-        "three": tunnel(auth={"type": "x509", **key("private_key"), **text("private_key_passphrase")})}
-    return {
-        "network": {"device": {"eth0": {"type": "ethernet", "name": "eth0"}}, "modem": {"m": {}},
-                    "macsec": {"sec": {"enable": True, "local": "/network/interface/wan", "type": "manual",
-                                       "association": {**text("cak"), "ckn": "1"}}},
-                    "interface": interfaces},
-        "vpn": {"ipsec": {"tunnel": tunnels},
-                "openvpn": {"client": {"c": {"enable": True, "username": "u", **text("password"), "public_cert": "c",
-                                             **key("private_key")},
-                                       "f": {"enable": True, "use_file": True, **within("config_file", *UPLOADED)}},
-                            "server": {"s": {"enable": True, "server_address": "10.8.0.1/24", **key("server_key")}}},
-                "iptunnel": {"gre": {"enable": True, "local": "/network/interface/wan", "type": "gre",
-                                     **text("key")}},
-                "l2tpeth": {"l": {"enable": True, "local": "/network/interface/wan", "session": {
-                    "s": {**text("cookie"), **text("peer_cookie")}}}},
-                "nemo": {"n": {"enable": True, **text("key")}},
-                "l2tp": {"enable": True, "lac": {"l": {**ppp, **text("password")}},
-                         "lns": {"n": {**ppp, **text("password")}}}},
-        "serial": {"p": {"enable": True, "mode": "ppp_dialin", "ppp_dialin": {**ppp, **text("password"), "connect": {
-            "enable": True, **within("script", "ogin: u ssword: ", "")}}}},
-        "auth": {"method": ["radius", "tacacs+", "ldap"], **servers, "ldap": {
-            "server": [{"hostname": "h"}], "bind_dn": "cn=a", **text("bind_password")}}}
-
-
-def names_in(schema):
-    """The names of all members that a JSON Schema defines."""
-    if isinstance(schema, list):
-        return {name for element in schema for name in names_in(element)}
-    if not isinstance(schema, dict):
-        return set()
-    texts = {name for name, member in schema.get("properties", {}).items()
-             if isinstance(member, dict) and member.get("type") not in ("object", "boolean", "integer", "array")}
-    return texts.union(*(names_in(member) for member in schema.values()))
+def secret_router(sentinels, schema):
+    config = router.document(schema, sentinels.member)
+    within = sentinels.within
+    config["network"]["interface"]["v4"]["pppoe"]["custom"]["config_file"] = within(
+        "config_file", "hide-password\nuser foo password \"", "\"\npassword\n", "\nnoauth\n")
+    config["vpn"]["openvpn"]["client"]["v0"]["config_file"] = within("config_file", *UPLOADED)
+    config["serial"]["v0"]["ppp_dialin"]["connect"]["script"] = within("script", "ogin: u ssword: ", "")
+    return config
 
 
 def check_secrets():
-    facts = {**FACTS, "network.interface.wan.ipv4.up": "1", "mm.map.interface_idx.cell": "0"}
-    states = []
-    for word in ("Secret_", "Rotated"):
-        sentinels = Sentinels(word)
-        states.append((sentinels, secret_router(sentinels)))
-    (old, old_config), (new, new_config) = states
-    schema = subprocess.run([f"{BIN}/tessera-config", "schema"], capture_output=True, text=True, check=True).stdout
-    suspicious = {name for name in names_in(json.loads(schema)) if SUSPICIOUS.search(name)}
-    known = set(new.names.values()) - EMBEDDED
-    expect(suspicious - PUBLIC == known, "secrets in the schema and in this test differ:", suspicious - PUBLIC ^ known)
-
-    old_facts, facts = ({**facts, **sentinels.text("wifi.password")} for sentinels in (old, new))
+    schema = json.loads(subprocess.run([f"{BIN}/tessera-config", "schema"], capture_output=True, check=True).stdout)
+    old, new = Sentinels("Secret"), Sentinels("Rotate")
+    old_config, new_config = (secret_router(sentinels, schema) for sentinels in (old, new))
+    old_facts, facts = ({**router.FACTS, "network.interface.v0.ipv4.address": "192.0.2.1",
+                         "network.interface.v0.ipv4.netmask": "255.255.255.0",
+                         "wifi.password": sentinels.text("wifi.password")} for sentinels in (old, new))
     expect(preview("-o", "old", "all", config=old_config, facts=old_facts)[0] == 0, "no tree is stored")
     os.makedirs("empty")
     for form in ((), ("-d", "empty"), ("-d", "old"), ("--summary", "-d", "old"), ("--json",), ("--json", "-d", "old")):
@@ -277,12 +231,14 @@ def check_secrets():
         expect(len(output) > 200 and not leaked, form, "prints", leaked)
         _, output, _ = preview(*form, "--show-secrets", "all", config=new_config, facts=facts)
         shown = new.found_in(output)
-        hidden = {mark for mark, name in new.names.items() if mark not in shown and ("-d" in form or "." not in name)}
+        hidden = set(new.names.values()) - {new.names[mark] for mark in shown}
+        hidden -= set() if "-d" in form else {"wifi.password"}  # which no service changes
         expect("--summary" in form or not hidden, form, "does not show", hidden)
     # Of what other services wrote nothing is said.
     _, output, _ = preview("-d", "old", "ipsec", config=new_config, facts=facts)
-    for line in ("-u : XAUTH <old secret>", "-192.0.2.1 192.0.2.2 : PSK <old secret>", "+u : XAUTH <new secret>"):
-        expect(f"\n{line}\n" in output, line, output)
+    for line in (r"-username : XAUTH <old secret>", r"-raw_id fqdn:fqdn_id : PSK <old secret>",
+                 r"\+username : XAUTH <new secret>"):
+        expect(re.search(f"^{line}$", output, re.M), line, output)
     expect(not re.search(r"pam|uci|config_file|dnsmasq|device_map|removed", output), output)
     _, output, _ = preview("-d", "old", "network", config=new_config, facts=facts)
     for line in (r" verb 3", r" a certificate", r"[-+ ]\toption custom_config_file .*<new secret>.*<new secret>.*noauth.*",
