@@ -5,7 +5,6 @@ finds an error where it is, that no secret is printed, and that the JSON holds i
     printed.py BIN_DIRECTORY SOURCE_DIRECTORY
 """
 import base64
-import importlib
 import json
 import os
 import re
@@ -14,8 +13,6 @@ import sys
 import tempfile
 
 BIN, SOURCE = (os.path.abspath(argument) for argument in sys.argv[1:])
-sys.path.insert(0, f"{SOURCE}/tests/preview")
-router = importlib.import_module("router")
 EVERYWHERE = {"dnsmasq", "IPsec starter", "UCI reader"}
 EXAMPLES = {  # and who checks their files
     "branch-office": EVERYWHERE | {"OpenVPN", "openssl"},
@@ -155,6 +152,12 @@ UPLOADED = ("client\n<ca>\na certificate\n</ca>\n<tls-crypt-v2>\n-----BEGIN Open
             "\n\t</http-proxy-user-pass>\n</connection>\n<pkcs12>\n", "\n</pkcs12>\n<other>\n", "\n</other>\nverb 3\n")
 
 
+SECRET = re.compile(r"pass(word|phrase)|secret|key|psk|pin$|cak|cookie|token")
+PUBLIC = {"public_key", "peer_public_key", "keyid_id"}
+CASES = ("ipsec-every-option", "pam-every-method", "network-openvpn", "network-cellular", "network-tunnels",
+         "network-interfaces")
+
+
 class Sentinels:
     """Texts that every writer has to escape, each of which is known again by its first nine letters."""
 
@@ -172,10 +175,14 @@ class Sentinels:
         secrets = [self.text(name).split()[0] for _ in pieces[1:]]
         return "".join(piece + secret for piece, secret in zip(pieces, [*secrets, ""]))
 
-    def member(self, _schema, _place, name):
-        """The text of a member: its name when it is no secret."""
-        if not router.is_secret(name):
-            return name
+    def put(self, value, name=""):
+        """The value with a mark in every member that the name shows as a secret."""
+        if isinstance(value, dict):
+            return {key: self.put(inside, key) for key, inside in value.items()}
+        if isinstance(value, list):
+            return [self.put(inside, name) for inside in value]
+        if not isinstance(value, str) or name in PUBLIC or not SECRET.search(name):
+            return value
         text = self.text(name)
         pem = f"-----BEGIN PRIVATE KEY-----\n{text[:9]}{'A' * 55}\n{text[:9]}\n-----END PRIVATE KEY-----"
         return pem if name.endswith("_key") else text
@@ -186,23 +193,35 @@ class Sentinels:
                 if mark in output or base64.b64encode(mark.encode()).decode() in output}
 
 
-def secret_router(sentinels, schema):
-    config = router.document(schema, sentinels.member)
+def merged(base, changes):
+    """The settings of `base` with those of `changes` on top, objects member by member."""
+    if not isinstance(base, dict) or not isinstance(changes, dict):
+        return changes
+    return {**base, **{key: merged(base.get(key), value) for key, value in changes.items()}}
+
+
+def secret_router(sentinels):
+    """A router with secrets in all that the whole runs configure, and its runtime facts."""
+    config, facts = {}, {}
+    for case in CASES:
+        with open(f"{SOURCE}/tests/golden/{case}/config.json", encoding="utf-8") as file:
+            config = merged(config, json.load(file))
+        if os.path.exists(f"{SOURCE}/tests/golden/{case}/runtime.json"):
+            with open(f"{SOURCE}/tests/golden/{case}/runtime.json", encoding="utf-8") as file:
+                facts |= json.load(file)
+    config["vpn"]["ipsec"]["tunnel"]["pinned"]["auth"]["private_key_passphrase"] = ""
+    config = sentinels.put(config)
     within = sentinels.within
-    config["network"]["interface"]["v4"]["pppoe"]["custom"]["config_file"] = within(
+    config["network"]["interface"]["dsl"]["pppoe"]["custom"]["config_file"] = within(
         "config_file", "hide-password\nuser foo password \"", "\"\npassword\n", "\nnoauth\n")
-    config["vpn"]["openvpn"]["client"]["v0"]["config_file"] = within("config_file", *UPLOADED)
-    config["serial"]["v0"]["ppp_dialin"]["connect"]["script"] = within("script", "ogin: u ssword: ", "")
-    return config
+    config["vpn"]["openvpn"]["client"]["uploaded"]["config_file"] = within("config_file", *UPLOADED)
+    config["serial"]["port1"]["ppp_dialin"]["connect"]["script"] = within("script", "ogin: u ssword: ", "")
+    return config, {**facts, "wifi.password": sentinels.text("wifi.password")}
 
 
 def check_secrets():
-    schema = json.loads(subprocess.run([f"{BIN}/tessera-config", "schema"], capture_output=True, check=True).stdout)
     old, new = Sentinels("Secret"), Sentinels("Rotate")
-    old_config, new_config = (secret_router(sentinels, schema) for sentinels in (old, new))
-    old_facts, facts = ({**router.FACTS, "network.interface.v0.ipv4.address": "192.0.2.1",
-                         "network.interface.v0.ipv4.netmask": "255.255.255.0",
-                         "wifi.password": sentinels.text("wifi.password")} for sentinels in (old, new))
+    (old_config, old_facts), (new_config, facts) = (secret_router(sentinels) for sentinels in (old, new))
     expect(preview("-o", "old", "all", config=old_config, facts=old_facts)[0] == 0, "no tree is stored")
     os.makedirs("empty")
     for form in ((), ("-d", "empty"), ("-d", "old"), ("--summary", "-d", "old"), ("--json",), ("--json", "-d", "old")):
@@ -216,8 +235,8 @@ def check_secrets():
         expect("--summary" in form or not hidden, form, "does not show", hidden)
     # Of what other services wrote nothing is said.
     _, output, _ = preview("-d", "old", "ipsec", config=new_config, facts=facts)
-    for line in (r"-username : XAUTH <old secret>", r"-raw_id fqdn:fqdn_id : PSK <old secret>",
-                 r"\+username : XAUTH <new secret>"):
+    for line in (r'-me "x" : XAUTH <old secret>', r"-ipv4:192.0.2.1 ipv6:2001:db8::1 : PSK <old secret>",
+                 r'\+me "x" : XAUTH <new secret>'):
         expect(re.search(f"^{line}$", output, re.M), line, output)
     expect(not re.search(r"pam|uci|config_file|dnsmasq|device_map|removed", output), output)
     _, output, _ = preview("-d", "old", "network", config=new_config, facts=facts)
